@@ -1,6 +1,4 @@
-#include "Keyring.h"
 #include "ScriptedPrompter.h"
-#include "SecretScan.h"
 #include "SiteBook.h"
 #include "SiteImport.h"
 #include "SiteLink.h"
@@ -8,17 +6,14 @@
 #include "TestHelpers.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTreeWidget>
 
 namespace {
-
-QString sitesPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/sites.json");
-}
 
 template <typename T = QPushButton>
 T* child(QWidget* window, const char* name)
@@ -35,6 +30,34 @@ std::optional<QString> lookup(const QString& id)
     if (!tool.waitForFinished(jobTimeout) || tool.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QStringList textsOf(const QList<MessageRequest>& messages)
+{
+    QStringList texts;
+    for (const MessageRequest& message : messages)
+        texts.append(message.text);
+    return texts;
+}
+
+// The files under the user's config and data folders that hold one of secrets as it is, or in
+// base64: "path: secret" each. Every file is read whole, hidden ones too.
+QStringList filesHoldingSecrets(const QStringList& secrets)
+{
+    QStringList found;
+    for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation}) {
+        QDirIterator files(QStandardPaths::writableLocation(location), QDir::Files | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            for (const QString& secret : secrets) {
+                if (content.contains(secret.toUtf8()) || content.contains(secret.toUtf8().toBase64()))
+                    found.append(file.fileName() + QStringLiteral(": ") + secret);
+            }
+        }
+    }
+    return found;
 }
 
 SiteImport importedFile()
@@ -58,47 +81,40 @@ private Q_SLOTS:
     void cleanup()
     {
         m_prompter.reset();
-        QDir(QFileInfo(sitesPath()).path()).removeRecursively();
+        QDir(QFileInfo(SiteStore().path()).path()).removeRecursively();
     }
 
     void storeKeepsEveryFieldAndFolder()
     {
-        const Site full{QStringLiteral("id-1"), QStringLiteral("Full"), Protocol::Sftp, QStringLiteral("example.org"),
-                        2222, QStringLiteral("anna"), LogonType::Ask, true, SiteEncryption::Required, false,
-                        SiteTransferMode::Ascii, QStringLiteral("/home/anna"), QStringLiteral("/pub/my files"), 7,
-                        QStringLiteral("line 1\nline \"2\" ü")};
-        Site other = full;
-        other.id = QStringLiteral("id-2");
-        other.protocol = Protocol::Ftp;
-        other.logon = LogonType::Anonymous;
-        other.encryption = SiteEncryption::Plain;
-        other.transferMode = SiteTransferMode::Binary;
-        Site defaults;
-        defaults.id = QStringLiteral("id-3");
-        SiteData data;
-        data.root.sites = {defaults};
-        data.root.folders = {SiteFolder{QStringLiteral("Outer"), {SiteFolder{QStringLiteral("Inner"), {}, {full}}}, {other}},
-                             SiteFolder{QStringLiteral("Empty"), {}, {}}};
-        data.recent = {other};
-        const SiteStore store(sitesPath());
+        // The import brings nested folders, both protocols, every log-on and encryption, folders to
+        // open and comments; the rest is set here.
+        SiteData data{importedFile().root, {}};
+        data.root.sites[0].transferMode = SiteTransferMode::Ascii;
+        data.root.sites[0].comment = QStringLiteral("line 1\nline \"2\" ü");
+        data.root.sites[1].transferMode = SiteTransferMode::Binary;
+        data.root.folders.append(SiteFolder{QStringLiteral("Empty"), {}, {}});
+        data.recent = {data.root.sites[0]};
+        const SiteStore store(SiteStore().path());
         QString error;
         QVERIFY2(store.save(data, error), qPrintable(error));
         const SiteStore::Loaded loaded = store.load();
         QCOMPARE(loaded.status, SiteStore::Status::Read);
         QVERIFY(loaded.data == data);
-        QCOMPARE(QFile::permissions(sitesPath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(QFile::permissions(SiteStore().path()),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
 
     void damagedFileIsKeptAside()
     {
-        QVERIFY(writeFile(sitesPath(), "{\"format\": 1, \"sites\": ["));
+        QVERIFY(writeFile(SiteStore().path(), "{\"format\": 1, \"sites\": ["));
         SiteBook book;
         book.open(nullptr);
         QVERIFY(book.data() == SiteData{});
-        QVERIFY(!QFile::exists(sitesPath()));
-        QCOMPARE(readFile(sitesPath() + QStringLiteral(".damaged")), QByteArray("{\"format\": 1, \"sites\": ["));
+        const QString aside = SiteStore().path() + QStringLiteral(".damaged");
+        QVERIFY(!QFile::exists(SiteStore().path()));
+        QCOMPARE(readFile(aside), QByteArray("{\"format\": 1, \"sites\": ["));
         QTRY_COMPARE(m_prompter->messages.size(), 1);
-        QCOMPARE(m_prompter->messages[0].text, getText("SITES_DAMAGED").arg(sitesPath() + QStringLiteral(".damaged")));
+        QCOMPARE(m_prompter->messages[0].text, getText("SITES_DAMAGED").arg(aside));
     }
 
     void linkParser_data()
@@ -106,15 +122,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QStringList>("parts"); // protocol, host, port, user, password, folder, file's folder
         QTest::addColumn<QString>("reason");
-        const auto row = [](const char* name, const char* link, std::initializer_list<const char*> parts, const char* reason = "") {
+        const auto row = [](const char* name, const char* link, std::initializer_list<const char*> parts,
+                            const char* reason = "") {
             QTest::newRow(name) << QString::fromUtf8(link) << strings(parts) << QString::fromLatin1(reason);
         };
         row("user, escaped password, port", "ftp://anna:p%40ss%3Aw%2Fd%20x@example.org:2121/pub/",
             {"ftp", "example.org", "2121", "anna", "p@ss:w/d x", "/pub", ""});
         row("anonymous, no path", "ftp://example.org", {"ftp", "example.org", "21", "anonymous", "", "", ""});
-        row("IPv6, SFTP's port", "sftp://sam@[2001:db8::1]/home/sam/", {"sftp", "2001:db8::1", "22", "sam", "", "/home/sam", ""});
+        row("IPv6, SFTP's port", "sftp://sam@[2001:db8::1]/home/sam/",
+            {"sftp", "2001:db8::1", "22", "sam", "", "/home/sam", ""});
         row("path with blanks", "ftp://anna@h/my%20files/a%20b/", {"ftp", "h", "21", "anna", "", "/my files/a b", ""});
-        row("a file at the end", "ftp://anna@h/pub/read%20me.txt", {"ftp", "h", "21", "anna", "", "/pub/read me.txt", "/pub"});
+        row("a file at the end", "ftp://anna@h/pub/read%20me.txt",
+            {"ftp", "h", "21", "anna", "", "/pub/read me.txt", "/pub"});
         row("a file in the root", "ftp://h/readme.txt", {"ftp", "h", "21", "anonymous", "", "/readme.txt", "/"});
         row("other scheme", "http://example.org/", {}, "LINK_SCHEME");
         row("no host", "ftp:///pub/", {}, "LINK_HOST");
@@ -135,8 +154,9 @@ private Q_SLOTS:
         if (!parsed)
             return;
         const Site& site = parsed->site;
-        QCOMPARE((QStringList{site.protocol == Protocol::Sftp ? QStringLiteral("sftp") : QStringLiteral("ftp"), site.host,
-                              QString::number(site.port), site.user, parsed->password, site.remoteFolder, parsed->fileFolder}),
+        const QString protocol = site.protocol == Protocol::Sftp ? QStringLiteral("sftp") : QStringLiteral("ftp");
+        QCOMPARE((QStringList{protocol, site.host, QString::number(site.port), site.user, parsed->password,
+                              site.remoteFolder, parsed->fileFolder}),
                  testData<QStringList>("parts"));
     }
 
@@ -146,12 +166,14 @@ private Q_SLOTS:
         QVERIFY(result.readable);
         QCOMPARE(result.imported, 12);
         QCOMPARE(result.skipped.join(QLatin1Char('|')),
-                 QStringLiteral("Implicit: %1|Web: %2|Bucket: %2|Files: %2|No host: %3|Profile: %2|Web secure: %2|Cloud: %2")
+                 QStringLiteral("Implicit: %1|Web: %2|Bucket: %2|Files: %2|No host: %3|Profile: %2|"
+                                "Web secure: %2|Cloud: %2")
                      .arg(getText("IMPORT_IMPLICIT"), getText("IMPORT_PROTOCOL"), getText("IMPORT_NOHOST")));
         const SiteFolder& root = result.root;
         QCOMPARE(namesOf(root.sites), strings({"Anna", "Mirror", "Secure", "Plain only"}));
         QCOMPARE(namesOf(root.folders), strings({"Work", "Private"}));
-        QCOMPARE(namesOf(root.folders[0].sites), strings({"Shell", "Shell key", "Interactive", "Account", "Master password"}));
+        QCOMPARE(namesOf(root.folders[0].sites),
+                 strings({"Shell", "Shell key", "Interactive", "Account", "Master password"}));
         QCOMPARE(namesOf(root.folders[0].folders), strings({"Customers"}));
         QCOMPARE(namesOf(root.folders[0].folders[0].sites), strings({"Customer A", "Customer B"}));
         const Site& anna = root.sites[0];
@@ -163,7 +185,7 @@ private Q_SLOTS:
     void importedSite_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QList<int>>("values"); // protocol (FTP, SFTP), encryption, log-on (normal, ask, anonymous), port
+        QTest::addColumn<QList<int>>("values"); // protocol, encryption, log-on, port: as the enumerations count
         QTest::addColumn<QString>("password");
         const auto row = [](const char* name, QList<int> values, const char* password) {
             QTest::newRow(name) << QString::fromUtf8(name) << values << QString::fromUtf8(password);
@@ -186,7 +208,8 @@ private Q_SLOTS:
     {
         const SiteImport result = importedFile();
         const QList<Site> all = result.root.allSites();
-        const auto site = std::find_if(all.cbegin(), all.cend(), [](const Site& s) { return s.name == testData<QString>("name"); });
+        const auto site =
+            std::find_if(all.cbegin(), all.cend(), [](const Site& s) { return s.name == testData<QString>("name"); });
         QVERIFY(site != all.cend());
         QCOMPARE((QList<int>{static_cast<int>(site->protocol), static_cast<int>(site->encryption),
                              static_cast<int>(site->logon), site->port}),
@@ -195,19 +218,15 @@ private Q_SLOTS:
     }
 
     // A password stored, found by the next run, removed: in the keyring when one answers (run by
-    // with_secret_service.sh), else kept for this run only, with one notice.
+    // with_secret_service.sh), else kept for this run only.
     void passwordAcrossRuns()
     {
         const QString id = Site::newId();
         const QString password = QStringLiteral("pw with ü and € ");
         Keyring first;
-        QSignalSpy told(&first, &Keyring::unavailable);
-        for (int i = 0; i < 2; ++i) {
-            first.store(id, password);
-            QVERIFY(QSignalSpy(&first, &Keyring::stored).wait(jobTimeout));
-        }
+        first.store(id, password);
+        QVERIFY(QSignalSpy(&first, &Keyring::stored).wait(jobTimeout));
         const bool keyring = first.isAvailable();
-        QCOMPARE(told.size(), keyring ? 0 : 1);
         QCOMPARE(lookup(id), keyring ? std::optional<QString>(password) : std::nullopt);
         QCOMPARE(first.sessionPassword(id), password);
         Keyring next;
@@ -253,10 +272,11 @@ private Q_SLOTS:
         QVERIFY(removed.wait(jobTimeout));
         QCOMPARE(SiteStore().load().data.root.allSites().size(), 12);
         QCOMPARE(kept(typed.id), std::nullopt);
-        // The summary, the notice of a missing keyring (once), the question.
-        QCOMPARE(m_prompter->messages.size(), keyring ? 2 : 3);
-        QCOMPARE(m_prompter->messages.value(1).text, keyring ? m_prompter->messages[1].text : getText("SITES_NOKEYRING"));
-        QCOMPARE(m_prompter->messages.last().text, getText("SITES_DELETESITE").arg(typed.name));
+        // After the import's summary: the notice of a missing keyring, once for six passwords, and
+        // the question.
+        const QString question = getText("SITES_DELETESITE").arg(typed.name);
+        QCOMPARE(textsOf(m_prompter->messages).mid(1),
+                 keyring ? QStringList{question} : (QStringList{getText("SITES_NOKEYRING"), question}));
     }
 
 private:
